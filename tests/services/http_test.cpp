@@ -1,0 +1,409 @@
+#include "services/http.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "support/raw_server.h"
+
+namespace lirvo {
+namespace {
+
+using test::HttpResponse;
+using test::RawRequest;
+using test::RawScript;
+using test::RawServer;
+using namespace std::chrono_literals;
+
+constexpr char kAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+
+class HttpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A proxy from the environment would take loopback requests elsewhere.
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+      unsetenv(name);
+    }
+  }
+  void TearDown() override {
+    SetHttpLimitsForTest(HttpLimits{});
+    ClearHostMappingsForTest();
+  }
+
+  static HttpLimits Limits(long stallSeconds, long long maxBodyBytes = HttpLimits{}.maxBodyBytes) {
+    HttpLimits limits;
+    limits.connectTimeoutSeconds = 2;
+    limits.stallSeconds = stallSeconds;
+    limits.maxBodyBytes = maxBodyBytes;
+    return limits;
+  }
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A port on 127.0.0.1 that nothing listens on.
+int ClosedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// --- What goes out -----------------------------------------------------------
+
+TEST_F(HttpTest, SendsTheFixedRequest) {
+  RawServer server(RawScript().Send(HttpResponse(200, "ok")));
+  EXPECT_EQ(HttpGet(server.Url("/list/1.html")), "ok");
+
+  ASSERT_EQ(server.Requests().size(), 1u);
+  const RawRequest request = server.Requests()[0];
+  EXPECT_EQ(request.requestLine, "GET /list/1.html HTTP/1.0");
+  EXPECT_EQ(request.Header("User-Agent"), kAgent);
+  EXPECT_EQ(request.HeaderCount("Accept"), 1);
+  EXPECT_EQ(request.Header("Accept"), "*/*");
+  EXPECT_EQ(request.Header("Pragma"), "no-cache");
+  EXPECT_EQ(request.Header("Host"), server.HostPort());
+  EXPECT_EQ(request.HeaderCount("Accept-Encoding"), 0);
+  EXPECT_EQ(request.HeaderCount("Authorization"), 0);
+  EXPECT_EQ(request.HeaderCount("Cookie"), 0);
+}
+
+// URL path (after the host) -> request target as it must arrive.
+class HttpTargetTest : public HttpTest,
+                       public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(HttpTargetTest, ArrivesUnescaped) {
+  RawServer server(RawScript().Send(HttpResponse(200, "x")));
+  EXPECT_EQ(HttpGet(server.Url(GetParam().first)), "x");
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0].target, GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, HttpTargetTest,
+    ::testing::Values(std::pair{"", "/"}, std::pair{"/txt/1234txt.html#", "/txt/1234txt.html"},
+                      std::pair{"/a.html#anchor", "/a.html"},
+                      std::pair{"/a.html?x=1#anchor", "/a.html?x=1"},
+                      std::pair{"/d1/a b/\xC4\xE3\xBA\xC3.html?q=1 2",
+                                "/d1/a b/\xC4\xE3\xBA\xC3.html?q=1 2"},
+                      std::pair{"/\xD5\x5C/\xCE\xC4.rar", "/\xD5\x5C/\xCE\xC4.rar"},
+                      std::pair{"/%C4%E3%20.html", "/%C4%E3%20.html"},
+                      std::pair{"/d1/./x/../p.html", "/d1/p.html"},
+                      std::pair{"/a/../../b?c=/../d", "/b?c=/../d"}));
+
+TEST_F(HttpTest, UserInfoGoesIntoAuthorizationNotTheRequestLine) {
+  RawServer server(RawScript().Send(HttpResponse(200, "x")));
+  EXPECT_EQ(HttpGet("http://reader:secret@" + server.HostPort() + "/p"), "x");
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0].requestLine, "GET /p HTTP/1.0");
+  EXPECT_EQ(server.Requests()[0].Header("Authorization"), "Basic cmVhZGVyOnNlY3JldA==");
+}
+
+TEST_F(HttpTest, HostMappingKeepsTheOriginalHostHeader) {
+  RawServer server(RawScript().Send(HttpResponse(200, "mapped")));
+  SetHostMappingForTest("www.novels.example", server.HostPort());
+  SetHostMappingForTest("img.novels.example:8080", server.HostPort());
+
+  EXPECT_EQ(HttpGet("http://www.novels.example/1.html"), "mapped");
+  EXPECT_EQ(HttpGet("http://img.novels.example:8080/c.jpg"), "mapped");
+  ASSERT_EQ(server.Requests().size(), 2u);
+  EXPECT_EQ(server.Requests()[0].Header("Host"), "www.novels.example");
+  EXPECT_EQ(server.Requests()[1].Header("Host"), "img.novels.example:8080");
+}
+
+TEST_F(HttpTest, HttpsSpeaksTlsOnPort443) {
+  // A plain server cannot answer the handshake; what matters is that one came,
+  // on the default port, naming the host.
+  RawServer server(RawScript().Send(HttpResponse(200, "plain")), RawServer::Options{300ms});
+  SetHostMappingForTest("secure.novels.example:443", server.HostPort());
+  const HttpResult result = HttpFetch("https://secure.novels.example/v.txt");
+  EXPECT_TRUE(result.body.empty());
+  EXPECT_FALSE(result.complete);
+  ASSERT_GE(server.Requests().size(), 1u);
+  const std::string hello = server.Requests()[0].raw;
+  ASSERT_GE(hello.size(), 3u);
+  EXPECT_EQ(hello[0], '\x16');                                        // TLS handshake record
+  EXPECT_NE(hello.find("secure.novels.example"), std::string::npos);  // server name
+}
+
+// --- What comes back -------------------------------------------------------
+
+TEST_F(HttpTest, ErrorPagesAreBodiesToo) {
+  const std::string page(1024, 'e');
+  RawServer server(RawScript().Send(HttpResponse(404, page)));
+  const HttpResult result = HttpFetch(server.Url("/missing"));
+  EXPECT_EQ(result.status, 404);
+  EXPECT_EQ(result.body, page);
+  EXPECT_TRUE(result.complete);
+  EXPECT_EQ(HttpGet(server.Url("/missing")), page);
+}
+
+TEST_F(HttpTest, BodyWithoutLengthIsReadToTheClose) {
+  std::string body;
+  for (int i = 0; i < 5000; ++i) body += std::to_string(i) + '\n';
+  body += std::string("\0zero\0", 6);
+  RawServer server(RawScript()
+                       .Send(HttpResponse(200, "", "", false))
+                       .Send(body.substr(0, 9000))
+                       .Pause(50ms)
+                       .Send(body.substr(9000)));
+  const HttpResult result = HttpFetch(server.Url("/2.html"));
+  EXPECT_EQ(result.body, body);
+  EXPECT_TRUE(result.complete);
+}
+
+TEST_F(HttpTest, LargeAnnouncedBodyArrivesWhole) {
+  std::string body(3 * 1024 * 1024 + 7, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 31 % 251);
+  RawServer server(RawScript().Send(HttpResponse(200, body)));
+  const HttpResult result = HttpFetch(server.Url("/down/1.rar"));
+  EXPECT_TRUE(result.complete);
+  EXPECT_TRUE(result.body == body);
+}
+
+TEST_F(HttpTest, EmptyBodiesGiveTheEmptyByteSet) {
+  RawServer withLength(RawScript().Send(HttpResponse(200, "")));
+  RawServer closeOnly(RawScript().Send(HttpResponse(200, "", "", false)));
+  for (RawServer* server : {&withLength, &closeOnly}) {
+    const HttpResult result = HttpFetch(server->Url("/empty"));
+    EXPECT_TRUE(result.body.empty());
+    EXPECT_EQ(result.status, 200);
+    EXPECT_TRUE(result.complete);
+  }
+}
+
+TEST_F(HttpTest, BodyCutShortKeepsWhatArrived) {
+  const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n";
+  RawServer server(RawScript().Send(head).Send(std::string(40, 'x')));
+  const HttpResult result = HttpFetch(server.Url("/cut"));
+  EXPECT_EQ(result.body, std::string(40, 'x'));
+  EXPECT_EQ(result.status, 200);
+  EXPECT_FALSE(result.complete);
+  EXPECT_EQ(HttpGet(server.Url("/cut")), std::string(40, 'x'));
+}
+
+TEST_F(HttpTest, ResetMidwayIsNotComplete) {
+  const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n";
+  RawServer server(RawScript().Send(head).Send(std::string(40, 'x')).Pause(50ms).Reset());
+  const HttpResult result = HttpFetch(server.Url("/reset"));
+  EXPECT_FALSE(result.complete);
+  EXPECT_EQ(result.body, std::string(result.body.size(), 'x'));
+  EXPECT_LE(result.body.size(), 40u);
+}
+
+// --- Redirects ------------------------------------------------------------
+
+// Answers "/start/page.html" with a redirect to `location`, everything else
+// with its own target as the body.
+RawServer::Responder RedirectOnce(std::string location, int status = 302) {
+  return [location, status](const RawRequest& request) {
+    if (request.target == "/start/page.html") {
+      return RawScript().Send(HttpResponse(status, "moved", "Location: " + location + "\r\n"));
+    }
+    return RawScript().Send(HttpResponse(200, request.target));
+  };
+}
+
+class HttpRedirectTest : public HttpTest,
+                         public ::testing::WithParamInterface<std::pair<std::string, std::string>> {
+};
+
+TEST_P(HttpRedirectTest, FollowsTheLocation) {
+  RawServer server(RedirectOnce(GetParam().first));
+  const HttpResult result = HttpFetch(server.Url("/start/page.html"));
+  EXPECT_EQ(result.status, 200);
+  EXPECT_TRUE(result.complete);
+  EXPECT_EQ(result.body, GetParam().second);
+  EXPECT_EQ(server.ConnectionCount(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locations, HttpRedirectTest,
+    ::testing::Values(std::pair{std::string("next.html"), std::string("/start/next.html")},
+                      std::pair{std::string("../up/r b\xC4\xE3.html#x"),
+                                std::string("/up/r b\xC4\xE3.html")},
+                      std::pair{std::string("/abs?q=1 2"), std::string("/abs?q=1 2")},
+                      std::pair{std::string("?page=2"), std::string("/start/page.html?page=2")}));
+
+TEST_F(HttpTest, AbsoluteAndSchemeRelativeLocationsChangeHost) {
+  RawServer target(RawScript().Send(HttpResponse(200, "arrived")));
+  SetHostMappingForTest("dl.novels.example", target.HostPort());
+  for (const char* location :
+       {"http://dl.novels.example/f.rar", "//dl.novels.example/f.rar"}) {
+    RawServer origin(RedirectOnce(location, 301));
+    EXPECT_EQ(HttpGet(origin.Url("/start/page.html")), "arrived") << location;
+  }
+  ASSERT_EQ(target.Requests().size(), 2u);
+  for (const RawRequest& request : target.Requests()) {
+    EXPECT_EQ(request.requestLine, "GET /f.rar HTTP/1.0");
+    EXPECT_EQ(request.Header("Host"), "dl.novels.example");
+  }
+}
+
+TEST_F(HttpTest, RedirectLoopEndsAsAFailure) {
+  RawServer server(RawScript().Send(HttpResponse(302, "again", "Location: /loop\r\n")));
+  const auto start = std::chrono::steady_clock::now();
+  const HttpResult result = HttpFetch(server.Url("/loop"));
+  EXPECT_TRUE(result.body.empty());
+  EXPECT_FALSE(result.complete);
+  EXPECT_EQ(result.status, 302);
+  EXPECT_EQ(server.ConnectionCount(), HttpLimits{}.maxRedirects + 1);
+  EXPECT_LT(SecondsSince(start), 3.0);
+
+  HttpLimits limits;
+  limits.maxRedirects = 2;
+  SetHttpLimitsForTest(limits);
+  EXPECT_TRUE(HttpGet(server.Url("/loop")).empty());
+  EXPECT_EQ(server.ConnectionCount(), HttpLimits{}.maxRedirects + 1 + 3);
+}
+
+TEST_F(HttpTest, RedirectDoesNotWaitForItsOwnBody) {
+  SetHttpLimitsForTest(Limits(3));
+  RawServer server([](const RawRequest& request) {
+    if (request.target == "/next") return RawScript().Send(HttpResponse(200, "next"));
+    return RawScript()
+        .Send("HTTP/1.0 302 Found\r\nLocation: /next\r\nContent-Length: 500\r\n\r\nmov")
+        .Stall();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(HttpGet(server.Url("/first")), "next");
+  EXPECT_LT(SecondsSince(start), 2.0);
+}
+
+TEST_F(HttpTest, RedirectWithoutLocationIsTheAnswer) {
+  RawServer server(RawScript().Send(HttpResponse(302, "no location")));
+  const HttpResult result = HttpFetch(server.Url("/x"));
+  EXPECT_EQ(result.body, "no location");
+  EXPECT_EQ(result.status, 302);
+}
+
+TEST_F(HttpTest, RedirectToAnotherSchemeFails) {
+  RawServer server(RedirectOnce("ftp://127.0.0.1/file"));
+  const HttpResult result = HttpFetch(server.Url("/start/page.html"));
+  EXPECT_TRUE(result.body.empty());
+  EXPECT_FALSE(result.complete);
+  EXPECT_EQ(server.ConnectionCount(), 1);
+}
+
+// --- Failures and limits ----------------------------------------------------
+
+TEST_F(HttpTest, UnusableUrlsNeverConnect) {
+  RawServer server(RawScript().Send(HttpResponse(200, "should not come")));
+  const std::string hostPort = server.HostPort();
+  for (const std::string& url :
+       {std::string(), "ftp://" + hostPort + "/f.txt", "http://" + hostPort + "/a\r\nX-Injected: 1",
+        "http:/" + hostPort, "http://" + hostPort.substr(0, hostPort.find(':')) + ":99999/"}) {
+    const HttpResult result = HttpFetch(url);
+    EXPECT_TRUE(result.body.empty()) << url;
+    EXPECT_EQ(result.status, 0) << url;
+    EXPECT_FALSE(result.complete) << url;
+  }
+  EXPECT_EQ(server.ConnectionCount(), 0);
+}
+
+TEST_F(HttpTest, ClosedPortFailsQuickly) {
+  const auto start = std::chrono::steady_clock::now();
+  const HttpResult result = HttpFetch("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/");
+  EXPECT_TRUE(result.body.empty());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_FALSE(result.complete);
+  EXPECT_LT(SecondsSince(start), 1.0);
+}
+
+TEST_F(HttpTest, SilentServerEndsAfterTheStallTime) {
+  SetHttpLimitsForTest(Limits(1));
+  RawServer server(RawScript().Stall());
+  const auto start = std::chrono::steady_clock::now();
+  const HttpResult result = HttpFetch(server.Url("/"));
+  EXPECT_TRUE(result.body.empty());
+  EXPECT_FALSE(result.complete);
+  EXPECT_LT(SecondsSince(start), 4.0);
+}
+
+TEST_F(HttpTest, BodyThatStopsKeepsWhatArrived) {
+  SetHttpLimitsForTest(Limits(1));
+  RawServer server(
+      RawScript()
+          .Send("HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(300, 'a'))
+          .Stall());
+  const auto start = std::chrono::steady_clock::now();
+  const HttpResult result = HttpFetch(server.Url("/"));
+  const double seconds = SecondsSince(start);
+  EXPECT_EQ(result.body, std::string(300, 'a'));
+  EXPECT_FALSE(result.complete);
+  EXPECT_GE(seconds, 0.9);
+  EXPECT_LT(seconds, 4.0);
+}
+
+TEST_F(HttpTest, SlowButSteadyBodyIsNotAStall) {
+  SetHttpLimitsForTest(Limits(1));
+  RawScript script;
+  script.Send(HttpResponse(200, "", "", false));
+  for (int i = 0; i < 6; ++i) script.Send("abcd").Pause(300ms);
+  RawServer server(script);
+  const HttpResult result = HttpFetch(server.Url("/"));
+  EXPECT_EQ(result.body, "abcdabcdabcdabcdabcdabcd");
+  EXPECT_TRUE(result.complete);
+}
+
+// Body limit 1000: (announced length or none, bytes sent) -> whole body kept?
+struct SizeCase {
+  bool announce;
+  std::size_t size;
+  bool kept;
+};
+
+class HttpBodyLimitTest : public HttpTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(HttpBodyLimitTest, LargerBodiesFail) {
+  SetHttpLimitsForTest(Limits(2, 1000));
+  const std::string body(GetParam().size, 'b');
+  RawServer server(RawScript().Send(HttpResponse(200, body, "", GetParam().announce)));
+  const HttpResult result = HttpFetch(server.Url("/big"));
+  EXPECT_EQ(result.complete, GetParam().kept);
+  EXPECT_EQ(result.body, GetParam().kept ? body : std::string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HttpBodyLimitTest,
+                         ::testing::Values(SizeCase{true, 1000, true}, SizeCase{true, 1001, false},
+                                           SizeCase{false, 1000, true},
+                                           SizeCase{false, 1001, false},
+                                           SizeCase{true, 1u << 20, false}));
+
+TEST_F(HttpTest, EndlessBodyEndsAtTheLimit) {
+  SetHttpLimitsForTest(Limits(2, 4 * 1024 * 1024));
+  RawServer server(
+      RawScript().Send(HttpResponse(200, "", "", false)).Repeat(std::string(65536, 'z')));
+  const auto start = std::chrono::steady_clock::now();
+  const HttpResult result = HttpFetch(server.Url("/endless"));
+  EXPECT_TRUE(result.body.empty());
+  EXPECT_FALSE(result.complete);
+  EXPECT_LT(SecondsSince(start), 3.0);
+}
+
+TEST_F(HttpTest, OneClientServesManyCalls) {
+  RawServer server([](const RawRequest& request) {
+    return RawScript().Send(HttpResponse(200, request.target));
+  });
+  for (int i = 0; i < 50; ++i) {
+    const std::string target = "/" + std::to_string(i) + ".html";
+    ASSERT_EQ(HttpGet(server.Url(target)), target);
+  }
+  EXPECT_EQ(server.ConnectionCount(), 50);
+}
+
+}  // namespace
+}  // namespace lirvo
